@@ -7,7 +7,10 @@ O ?= build
 CROSS_COMPILE ?= mips-linux-gnu-
 LZMA_DIR ?= /usr/include/lzma
 
-DECODER_OPT ?= -O2 -fno-schedule-insns
+# Nearly the whole boot is the decoder's main loop. Scheduling before register allocation makes it
+# spill; the later pass, which hides load and multiply stalls, stays on. Split paths and the
+# unrolling of only the tiniest loops save 2.5% more for 0.5 KB; unrolling larger ones gains nothing.
+DECODER_OPT ?= -O2 -fno-schedule-insns -fsplit-paths -funroll-loops --param=max-unrolled-insns=20
 
 ifneq ($(words $(O)),1)
 $(error O must name one folder, with no blank in its path: make cannot track such files)
@@ -59,7 +62,7 @@ $(OBJ)/LzmaDec.o: $(LZMA_DIR)/LzmaDec.c $(OBJ)/settings Makefile
 	$(Q)$(CROSS_COMPILE)gcc $(TARGET_FLAGS) -Iloader/libc $(DECODER_OPT) -c $< -o $@
 
 $(LZMA_DIR)/LzmaDec.c:
-	$(error $@ is missing: install lzma-dev, or name the LZMA SDK's folder in LZMA_DIR)
+	@test -f $@ || { echo "error: $@ is missing: install lzma-dev, or set LZMA_DIR" >&2; exit 1; }
 
 $(OBJ)/%.ld: %.lds Makefile
 	$(call step,CPP)
@@ -163,6 +166,6 @@ format:
 	$(Q)clang-format -i $(FORMATTED)
 
 clean:
-	$(Q)rm -rf $(OBJ) $(O)/simulate $(O)/run-tests $(O)/loader.bin $(O)/loader.elf $(O)/loader-linked.elf
+	$(Q)rm -rf $(OBJ) $(O)/simulate $(O)/run-tests $(addprefix $(O)/loader,.bin .elf -linked.elf)
 
 -include $(wildcard $(OBJ)/*.d $(OBJ)/*/*.d $(OBJ)/*/*/*.d)
