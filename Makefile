@@ -46,7 +46,7 @@ DEMO_OBJECTS := $(call objects,demo/*.S demo/*.cpp) $(CONSOLE_OBJECTS)
 
 # Rewritten only when a setting changes, so that another toolchain or decoder rebuilds the code.
 $(OBJ)/settings: export SETTINGS = $(CROSS_COMPILE) $(LZMA_DIR) $(DECODER_OPT)
-$(OBJ)/settings: FORCE
+$(OBJ)/settings: FORCE | $(LZMA_DIR)/LzmaDec.c
 	@mkdir -p $(@D) && { echo "$$SETTINGS" | cmp -s - $@ || echo "$$SETTINGS" >$@; }
 
 $(OBJ)/%.o: %.cpp $(OBJ)/settings Makefile
