@@ -100,9 +100,12 @@ TEST(Unpack, ReportsEachDataError) {
 TEST(Unpack, IgnoresTheFirstByteTheDictionarySizeAndTheFinalCode) {
   const bytes data = sample(50'000), stream = packed_by_lzma_alone(data);
   const stream_writer spoilt = stream_writer().literals("abc").end_marker().spoil_final_code();
+  const bytes farthest =
+      stream_writer().literals("ab").run('k', room - 4).match(room - 2, 2).stream(room);
   expect_outcomes({
       {"first byte 0x55", bytes(stream).replace(13, 1, "\x55"), success, data},
       {"dictionary size 0", bytes(stream).replace(1, 4, 4, '\0'), success, data},
+      {"distance across the room", farthest, success, "ab" + bytes(room - 4, 'k') + "ab"},
       {"code 1 at an early marker", spoilt.stream(100), success, "abc"},
       {"code 1 at a needed marker", spoilt.stream(unstated), success, "abc"},
   });
