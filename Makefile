@@ -12,8 +12,10 @@ LZMA_DIR ?= /usr/include/lzma
 # unrolling of only the tiniest loops save 2.5% more for 0.5 KB; unrolling larger ones gains nothing.
 DECODER_OPT ?= -O2 -fno-schedule-insns -fsplit-paths -funroll-loops --param=max-unrolled-insns=20
 
-ifneq ($(words $(O)),1)
-$(error O must name one folder, with no blank in its path: make cannot track such files)
+# In a target's name these mean something to make or to the shell, and some fail silently.
+SPECIAL := = : ; % \# $$ & | < > ( ) [ ] * ? \ ' " `
+ifneq ($(words $(O))$(filter ~%,$(O))$(strip $(foreach c,$(SPECIAL),$(findstring $c,$(O)))),1)
+$(error O must name one folder, with no blank, no leading ~ and none of $(SPECIAL) in its path)
 endif
 
 MAKEFLAGS += --no-builtin-rules --no-print-directory
@@ -57,7 +59,9 @@ $(OBJ)/%.o: %.S $(OBJ)/settings Makefile
 	$(call step,AS)
 	$(Q)$(CROSS_COMPILE)gcc $(TARGET_FLAGS) $(WARNINGS) -Wa,--fatal-warnings -c $< -o $@
 
-$(OBJ)/LzmaDec.o: $(LZMA_DIR)/LzmaDec.c $(OBJ)/settings Makefile
+# Its headers are listed here, since a generated list would outlive a change of LZMA_DIR.
+$(OBJ)/LzmaDec.o: $(LZMA_DIR)/LzmaDec.c $(wildcard $(LZMA_DIR)/*.h loader/libc/*.h) \
+    $(OBJ)/settings Makefile
 	$(call step,CC)
 	$(Q)$(CROSS_COMPILE)gcc $(TARGET_FLAGS) -Iloader/libc $(DECODER_OPT) -c $< -o $@
 
@@ -113,9 +117,10 @@ $(OBJ)/image/stream.o: private TARGET_FLAGS += -DSTREAM_FILE='"$(OBJ)/image/stre
 
 # ---- The image
 
+# A link that refuses deletes its output, and the last good image still needs its symbols.
 $(O)/loader-linked.elf: $(OBJ)/image/loader.ld $(LOADER_OBJECTS)
 	$(call step,LD)
-	$(Q)$(CROSS_COMPILE)ld $(TARGET_LDFLAGS) -T $^ -o $@
+	$(Q)$(CROSS_COMPILE)ld $(TARGET_LDFLAGS) -T $^ -o $@.new && mv $@.new $@
 
 $(O)/loader.bin: $(O)/loader-linked.elf
 	$(call step,OBJCOPY)
@@ -168,4 +173,4 @@ format:
 clean:
 	$(Q)rm -rf $(OBJ) $(O)/simulate $(O)/run-tests $(addprefix $(O)/loader,.bin .elf -linked.elf)
 
--include $(wildcard $(OBJ)/*.d $(OBJ)/*/*.d $(OBJ)/*/*/*.d)
+-include $(wildcard $(OBJ)/*/*.d $(OBJ)/*/*/*.d)

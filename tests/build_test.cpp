@@ -51,8 +51,17 @@ TEST(Build, RefusesBadKernelsAndLeavesNoNewImage) {
       EXPECT_THAT(made.output, testing::AllOf(HasSubstr(row.complaint), HasSubstr(row.limit)));
     }
     EXPECT_FALSE(fs::exists(fresh / "loader.bin") || fs::exists(fresh / "loader.elf"));
-    EXPECT_TRUE(sim::read_file(used / "loader.bin") == demo_image().raw);
-    EXPECT_TRUE(sim::read_file(used / "loader.elf") == demo_image().elf);
+    const sim::image kept(used);
+    EXPECT_TRUE(kept.raw == demo_image().raw && kept.elf == demo_image().elf);
+    EXPECT_EQ(kept.symbols, demo_image().symbols);
+  }
+}
+
+TEST(Build, RefusesAnOutputFolderThatMakeCannotTrack) {
+  for (const char* name : {"a b", "a=b", "a#b", "a&b", "a\\b", "a(b"}) {
+    const command_result made = make_image(scratch(name));
+    EXPECT_NE(made.status, 0) << name;
+    EXPECT_THAT(made.output, HasSubstr("O must name one folder"));
   }
 }
 
