@@ -39,7 +39,8 @@ SECTIONS
     }
 }
 
-ASSERT(LINK_BASE - LOAD_ADDRESS == ROOM, "ROOM is not the distance from the load address to the link base")
+ASSERT(LOAD_ADDRESS + ROOM == LINK_BASE && KERNEL_ADDRESS + ROOM == LINK_BASE,
+       "ROOM must reach from both the load address and the kernel address to the link base")
 ASSERT(startup == LINK_BASE, "startup must come first: the firmware enters the image's first byte")
 ASSERT(bss_end - bss_start == BSS_SIZE, MESSAGE(the globals must fill exactly BSS_SIZE bytes))
 ASSERT(SIZEOF(.stray) == 0, "stray data: the loader holds only code, IMAGE_TEXT texts and its eight globals")

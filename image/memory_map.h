@@ -11,8 +11,8 @@
 // Where the loader moves to, and the only address at which its C++ code can run.
 #define LINK_BASE 0x81800000
 
-// The bytes between those two, which bound both the kernel and the image that is moved. Written
-// out so that the build's messages can quote it; the link checks it.
+// The bytes from the kernel address up to the link base, which bound both the kernel and the image
+// that is moved. Written out so that the build's messages can quote it; the link checks it.
 #define ROOM 24772608
 
 #define STREAM_HEADER_SIZE 13
