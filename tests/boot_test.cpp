@@ -60,6 +60,8 @@ TEST(Boot, HandsTheFirmwaresArgumentsToTheDemoKernel) {
     EXPECT_EQ(board.console(), good_boot);
     EXPECT_THAT(row.arguments, ElementsAre(board.reg(sim::a0), board.reg(sim::a1),
                                            board.reg(sim::a2), board.reg(sim::a3)));
+    // A plain jump links nothing, so ra is still that of the last call, a `jal`.
+    EXPECT_EQ(board.read_word(board.reg(sim::ra) - 8) >> 26, 3);
     EXPECT_EQ(board.run().how, halted);
     EXPECT_EQ(board.console(), good_boot + "Demo kernel: " + row.shown + "\n\r");
   }

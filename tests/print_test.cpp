@@ -121,6 +121,24 @@ TEST_F(Print, StopsForGoodAtAnOverlongRunOrField) {
   }
 }
 
+TEST_F(Print, TheWidestFieldSharesNoByteWithTheRestOfTheFrame) {
+  std::vector<sim::access> stores;
+  board.guard_memory([&](const sim::access& access) {
+    if (access.is_write) {
+      stores.push_back(access);
+    }
+    return true;
+  });
+  begin_printf("%256c", {'c'});
+  const uint32_t console_write = demo_image().symbol("console_write");
+  ASSERT_EQ(board.run_to(console_write).address, console_write);
+  ASSERT_EQ(board.run_to(console_write).address, console_write);
+
+  const uint32_t field = board.reg(sim::a1);
+  std::erase_if(stores, [&](const sim::access& store) { return store.address - field >= 256; });
+  EXPECT_EQ(stores.size(), 256);
+}
+
 TEST_F(Print, WritesEveryRunEvenWhenEmptyAndThenCloses) {
   const bytes closing = "\0"s;
   const struct {

@@ -20,6 +20,7 @@ void expect_outcomes(const std::vector<unpack_case>& cases) {
     ASSERT_EQ(board.call("read_stream_header").how, arrived);
     ASSERT_EQ(board.call("unpack_kernel").how, arrived);
     EXPECT_EQ(board.reg(sim::v0), row.result);
+    EXPECT_EQ(board.read_word(image.symbol("decoder_state") + 12), image.symbol("stack_top"));
 
     const bytes area = row.output + dirt(std::min<size_t>(300, room - row.output.size()));
     EXPECT_TRUE(board.read(load_address, area.size()) == area);
