@@ -22,6 +22,7 @@ void wait_until_empty() {
 void uart_putc(int32_t character) {
   wait_until_empty();
   *uart(transmit_holding_register) = character;
-  // The kernel may reset the UART at once, so nothing may be left waiting in it.
+  // The kernel may clear the FIFO, so the last character must have left it. It may still be
+  // shifting out on the line.
   wait_until_empty();
 }
