@@ -18,7 +18,6 @@ constexpr uint32_t ram_size = 64 << 20;
 constexpr uint32_t firmware_code = 0x80001000;
 constexpr uint32_t firmware_return = 0x80002000;
 
-constexpr uint32_t uart_physical = 0x18020000;
 constexpr uint32_t uart_uncached = 0xB8020000;
 constexpr uint32_t uart_window = 0x1000;
 constexpr uint32_t transmit_holding_register = 0x00;
@@ -115,7 +114,7 @@ board::board(const image& loader)
   check(uc_ctl_set_cpu_model(engine, UC_CPU_MIPS32_24KC));
   check(uc_mem_map_ptr(engine, 0, ram_size, UC_PROT_ALL, ram_.data()));
   check(uc_mmio_map(
-      engine, uart_physical, uart_window,
+      engine, physical(uart_uncached), uart_window,
       [](uc_engine*, uint64_t offset, unsigned size, void* self) -> uint64_t {
         return owner(self).on_uart_read(offset, size);
       },

@@ -23,6 +23,9 @@ struct image {
   // The link address of a global symbol. Throws if there is none.
   uint32_t symbol(const std::string& name) const;
 
+  // The length of the code and texts in front of the stream.
+  uint32_t stream_offset() const { return symbol("stream_start") - symbol("startup"); }
+
   bytes raw;  // loader.bin
   bytes elf;  // loader.elf
 

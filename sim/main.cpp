@@ -42,25 +42,19 @@ void boot(const sim::image& image, bool run_kernel) {
   std::cout << std::endl;
 }
 
-// The loader keeps no count of the bytes that it produces, and a header need not state one.
-uint32_t count_unpacked_bytes(const sim::image& image) {
-  sim::board board(image);
-  board.load_elf();
-  uint32_t count = 0;
-  board.guard_memory([&](const sim::access& access) {
-    if (access.is_write && access.address - KERNEL_ADDRESS < ROOM) {
-      count += access.size;
-    }
-    return true;
-  });
-  require(board.run(), ending::kind::kernel_entered);
-  return count;
-}
-
 void bench(const sim::image& image) {
   sim::board board(image);
   board.uart_busy_polls = 0;
   board.load_elf();
+
+  // The loader keeps no count of the bytes that it produces, and a header need not state one.
+  uint32_t unpacked = 0;
+  board.guard_memory([&](const sim::access& access) {
+    if (access.is_write && access.address - KERNEL_ADDRESS < ROOM) {
+      unpacked += access.size;
+    }
+    return true;
+  });
 
   require(board.run_to(image.symbol("loader_run")), ending::kind::arrived);
   const uint64_t start_up = board.instructions();
@@ -70,7 +64,6 @@ void bench(const sim::image& image) {
   const uint64_t unpacking = board.instructions() - before_unpacking;
   require(board.run(), ending::kind::kernel_entered);
   const uint64_t in_all = board.instructions();
-  const uint32_t unpacked = count_unpacked_bytes(image);
 
   const auto row = [](const char* name, uint64_t count) {
     std::printf("%-32s %12" PRIu64 "\n", name, count);
@@ -81,7 +74,7 @@ void bench(const sim::image& image) {
   row("              in all", in_all);
   std::printf("%-32s %12.2f\n", "              per unpacked byte", 1.0 * in_all / unpacked);
   row("bytes unpacked", unpacked);
-  row("bytes in front of the stream", image.symbol("stream_start") - LINK_BASE);
+  row("bytes in front of the stream", image.stream_offset());
   row("bytes of stack, at the deepest", board.deepest_stack());
 }
 

@@ -7,10 +7,6 @@ namespace {
 namespace fs = std::filesystem;
 using testing::HasSubstr;
 
-command_result make_with(const fs::path& folder, const fs::path& kernel) {
-  return make_image(folder, "KERNEL=" + shell_word(kernel));
-}
-
 fs::path copy_of_the_sources(const std::string& name) {
   const fs::path copy = scratch(name);
   fs::create_directory(copy);
@@ -21,7 +17,7 @@ fs::path copy_of_the_sources(const std::string& name) {
 }
 
 size_t longest_stream() {
-  return room - (demo_image().symbol("stream_start") - link_base);
+  return room - demo_image().stream_offset();
 }
 
 TEST(Build, RefusesBadKernelsAndLeavesNoNewImage) {
@@ -87,7 +83,7 @@ TEST(Build, TakesKernelsAtTheLimitsAndFollowsContentsNotDates) {
     const command_result made = make_with(folder, kernel);
     ASSERT_EQ(made.status, 0) << made.output;
     const sim::image image(folder);
-    EXPECT_TRUE(image.raw.substr(image.symbol("stream_start") - link_base) == row.stream);
+    EXPECT_TRUE(image.raw.substr(image.stream_offset()) == row.stream);
   }
 }
 

@@ -4,7 +4,7 @@ namespace {
 
 // An image whose length is `remainder` past a multiple of `multiple`.
 sim::image image_ending_at(uint32_t remainder, uint32_t multiple) {
-  const uint32_t front = demo_image().symbol("stream_start") - link_base;
+  const uint32_t front = demo_image().stream_offset();
   return image_with(stream_of_length(2 * multiple + remainder - front % multiple));
 }
 
@@ -73,7 +73,7 @@ TEST(Layout, BssAndStackFollowTheStream) {
 
 TEST(Layout, OnlyTheTextsLieBetweenCodeAndStream) {
   const sim::image& image = demo_image();
-  const uint32_t stream = image.symbol("stream_start") - link_base;
+  const uint32_t stream = image.stream_offset();
   EXPECT_EQ(image.code_size % 4, 0);
   EXPECT_LE(stream, 12 * 1024);
 

@@ -1,4 +1,4 @@
-// The command behind scripts/run, whose exit status tells a user whether an image is fit to flash.
+// The command behind scripts/run, whose exit status tells a user whether the kernel was entered.
 #include "tests/streams.h"
 
 namespace {
@@ -16,8 +16,7 @@ TEST(Simulate, SucceedsOnlyWhenTheKernelIsEntered) {
   };
   const std::filesystem::path folder = scratch("simulate");
   for (const auto& row : cases) {
-    const std::string kernel = "KERNEL=" + shell_word(scratch_file("kernel", row.stream));
-    ASSERT_EQ(make_image(folder, kernel).status, 0);
+    ASSERT_EQ(make_with(folder, scratch_file("kernel", row.stream)).status, 0);
     const command_result run =
         shell(shell_word(from_make("SIMULATE")) + " boot " + shell_word(folder));
     EXPECT_EQ(run.status, row.status);

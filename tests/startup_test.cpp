@@ -45,7 +45,7 @@ void expect_ready_for_loader_run(sim::board& board, const sim::image& image, uin
 }
 
 TEST(Startup, MovesTheImageAndMakesItExecutable) {
-  const uint32_t front = demo_image().symbol("stream_start") - link_base;
+  const uint32_t front = demo_image().stream_offset();
   // No filler, the most filler, and the longest image, whose two copies touch.
   for (const auto& [length, lines] : {std::pair{0x4000u, 512u}, {0x4001, 513}, {room, 774'144}}) {
     SCOPED_TRACE(length);

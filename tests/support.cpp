@@ -21,12 +21,13 @@ struct temporary_folder {
   std::string path = fs::temp_directory_path() / "trelvan-XXXXXX";
 };
 
-sim::image build(const std::string& arguments) {
-  const command_result made = make_image(scratch("image"), arguments);
+sim::image build(const std::optional<fs::path>& kernel = {}) {
+  const fs::path folder = scratch("image");
+  const command_result made = kernel ? make_with(folder, *kernel) : make_image(folder);
   if (made.status != 0) {
     throw std::runtime_error(made.output);
   }
-  return sim::image(scratch("image"));
+  return sim::image(folder);
 }
 
 bytes reversed(const bytes& data) {
@@ -71,8 +72,12 @@ command_result make_image(const fs::path& folder, const std::string& arguments) 
   return shell("unset MAKEFLAGS KERNEL; make -j8 image O=" + shell_word(folder) + " " + arguments);
 }
 
+command_result make_with(const fs::path& folder, const fs::path& kernel) {
+  return make_image(folder, "KERNEL=" + shell_word(kernel));
+}
+
 const sim::image& demo_image() {
-  static const sim::image image = build("");
+  static const sim::image image = build();
   return image;
 }
 
@@ -82,9 +87,9 @@ sim::image image_with(const bytes& stream) {
   const bool refused = size == 0 || (size > room && size != unstated);
 
   const bytes built = refused ? bytes(stream).replace(5, 4, 4, '\xFF') : stream;
-  sim::image image = build("KERNEL=" + shell_word(scratch_file("stream.lzma", built)));
+  sim::image image = build(scratch_file("stream.lzma", built));
   if (refused) {
-    const size_t offset = image.symbol("stream_start") - link_base + 5;
+    const size_t offset = image.stream_offset() + 5;
     image.raw.replace(offset, 4, size_field);
     image.elf.replace(0x1000 + offset, 4, size_field);
   }

@@ -36,6 +36,7 @@ std::string from_make(const char* name);
 std::string shell_word(const std::string& text);
 command_result shell(const std::string& command);
 command_result make_image(const std::filesystem::path& folder, const std::string& arguments = "");
+command_result make_with(const std::filesystem::path& folder, const std::filesystem::path& kernel);
 
 const sim::image& demo_image();
 
