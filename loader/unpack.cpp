@@ -46,8 +46,9 @@ unpack_result unpack_kernel() {
       LzmaDec_DecodeToDic(&decoder, decoder.dicBufSize, stream_pos + 1, &input_length,
                           needs_end_marker ? LZMA_FINISH_END : LZMA_FINISH_ANY, &status);
 
-  const bool reached_size =
-      !needs_end_marker && outcome == SZ_OK && status != LZMA_STATUS_NEEDS_MORE_INPUT;
-  return reached_size || met_end_marker(decoder) ? unpack_result::success
-                                                 : unpack_result::data_error;
+  const bool reached_size = outcome == SZ_OK && status != LZMA_STATUS_NEEDS_MORE_INPUT;
+  // xz packs an empty file as a lone marker, and the "kernel" would be the loader's first copy.
+  const bool is_whole = needs_end_marker ? met_end_marker(decoder) && decoder.dicPos > 0
+                                         : met_end_marker(decoder) || reached_size;
+  return is_whole ? unpack_result::success : unpack_result::data_error;
 }

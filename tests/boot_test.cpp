@@ -83,6 +83,7 @@ TEST(Boot, HaltsWithItsReasonAndNoCacheOperation) {
       {"cut short", good.substr(0, 100), bad_data},
       {"size 0", with_size(good, 0), bad_data},
       {"unstated size, no marker", with_size(good, unstated), bad_data},
+      {"empty file packed by xz", packed_by_xz(""), bad_data},
   };
   for (const auto& row : cases) {
     SCOPED_TRACE(row.name);

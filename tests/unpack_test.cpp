@@ -120,6 +120,8 @@ TEST(Unpack, NeverPassesTheRoomAndNeedsAMarkerWhenTheSizeDoes) {
   expect_outcomes({
       {"size is the room", overfilled.stream(room), success, kernel},
       {"marker inside", stream_writer().literals("a").end_marker().stream(room + 1), success, "a"},
+      {"marker first", stream_writer().end_marker().stream(room + 1), data_error, ""},
+      {"marker first, size is the room", stream_writer().end_marker().stream(room), success, ""},
       {"marker directly after", full().end_marker().stream(unstated), success, kernel},
       {"no marker", full().stream(room + 1), data_error, kernel},
       {"match across the end", overfilled.stream(room + 1), data_error, kernel},
