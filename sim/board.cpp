@@ -248,6 +248,13 @@ void board::stop(ending why) {
   uc_emu_stop(engine_.get());
 }
 
+void board::record(const event& event) {
+  if (events_.size() >= event_bound) {
+    return stop({ending::kind::fault, pc_, "too many events from the code that starts there"});
+  }
+  events_.push_back(event);
+}
+
 // Runs before each straight stretch of code. A run's first stretch is exempt, so that it can leave
 // the place where the last run stopped, and because the image starts at the kernel's address.
 void board::on_block(uint32_t address, uint32_t size) {
@@ -273,13 +280,13 @@ void board::on_block(uint32_t address, uint32_t size) {
 void board::on_instruction(uint32_t address) {
   const instruction next{read_word(address)};
   if (next.is_mtc0()) {
-    events_.push_back({event::kind::cp0_write, next.cp0_register(), reg(next.rt())});
+    record({event::kind::cp0_write, next.cp0_register(), reg(next.rt())});
   } else if (next.is_cache()) {
-    events_.push_back({event::kind::cache, next.rt(), reg(next.rs()) + next.immediate()});
+    record({event::kind::cache, next.rt(), reg(next.rs()) + next.immediate()});
   } else if (next.is_sync()) {
-    events_.push_back({event::kind::sync});
+    record({event::kind::sync});
   } else if (next.is_ehb()) {
-    events_.push_back({event::kind::ehb});
+    record({event::kind::ehb});
   } else if (next.opens_frame() && address >= LINK_BASE) {
     lowest_sp_ = std::min(lowest_sp_, reg(sp) + next.immediate());
   }
@@ -296,7 +303,7 @@ uint32_t board::on_uart_read(uint32_t offset, uint32_t size) {
     ++uart_polls_;
     status ^= 0xFF;
   }
-  events_.push_back({event::kind::uart_read, offset, status});
+  record({event::kind::uart_read, offset, status});
   return status;
 }
 
@@ -308,7 +315,7 @@ void board::on_uart_write(uint32_t offset, uint32_t size, uint32_t value) {
     return stop({ending::kind::fault, uart_uncached, "character written to a busy UART"});
   }
   uart_polls_ = 0;
-  events_.push_back({event::kind::uart_write, offset, value});
+  record({event::kind::uart_write, offset, value});
 }
 
 bytes board::console() const {

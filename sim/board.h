@@ -100,6 +100,10 @@ class board {
   // For each run. The default is ample for a kernel that fills the room and does not compress.
   uint64_t instruction_bound = 20'000'000'000;
 
+  // A record that outgrows this is a fault, so a runaway loop cannot use up the host's memory. Two
+  // flushes of the whole room, the most that a boot can ask for, make 3.1 million events.
+  size_t event_bound = 4'000'000;
+
  private:
   struct close_engine {
     void operator()(uc_struct* engine) const;
@@ -110,6 +114,7 @@ class board {
   void enter(uint32_t address, const entry_state& state);
   void set_reg(int number, uint32_t value);
   void stop(ending why);
+  void record(const event& event);
 
   void on_block(uint32_t address, uint32_t size);
   void on_instruction(uint32_t address);

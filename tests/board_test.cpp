@@ -32,12 +32,14 @@ TEST(Board, EndsEveryRunAndSaysWhere) {
        0xB8020000},
       {"another UART register", {lui_t0 | 0xB802, sw_t0 | 0x0C}, fault, 0xB802000C},
       {"store to a busy UART", {lui_t0 | 0xB802, sw_t0}, fault, 0xB8020000},
+      {"endless events", {lui_t0 | 0xB802, lw_t0 | 0x14, 0x1000FFFE, nop}, fault, link_base + 4},
       {"guarded store", {lui_t0 | 0x8300, sw_t0}, fault, spare_ram},
   };
   for (const auto& row : cases) {
     SCOPED_TRACE(row.name);
     loaded_board board;
     board.instruction_bound = 100;
+    board.event_bound = 10;
     board.guard_memory([](const sim::access& access) { return access.address != spare_ram; });
     put_code(board, row.code);
     const sim::ending end = board.run();
