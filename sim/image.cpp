@@ -7,6 +7,20 @@
 #include "sim/elf.h"
 
 namespace sim {
+namespace {
+
+// The linker writes the table of sections last, so a file that holds all of it is whole.
+bytes read_elf(const std::filesystem::path& path) {
+  bytes file = read_file(path);
+  if (!file.starts_with(ELFMAG) || file.size() < sizeof(Elf32_Ehdr) ||
+      file.size() < ELF_FIELD(file, 0, Elf32_Ehdr, e_shoff) +
+                        ELF_FIELD(file, 0, Elf32_Ehdr, e_shnum) * sizeof(Elf32_Shdr)) {
+    throw std::runtime_error(path.string() + " is cut, or is no ELF file");
+  }
+  return file;
+}
+
+}  // namespace
 
 bytes read_file(const std::filesystem::path& path) {
   std::ifstream file(path, std::ios::binary);
@@ -35,8 +49,8 @@ bytes big_endian(uint32_t value, size_t size) {
 }
 
 image::image(const std::filesystem::path& folder)
-    : raw(read_file(folder / "loader.bin")), elf(read_file(folder / "loader.elf")) {
-  const bytes linked = read_file(folder / "loader-linked.elf");
+    : raw(read_file(folder / "loader.bin")), elf(read_elf(folder / "loader.elf")) {
+  const bytes linked = read_elf(folder / "loader-linked.elf");
   const auto section = [&](uint32_t index) {
     return ELF_FIELD(linked, 0, Elf32_Ehdr, e_shoff) + index * sizeof(Elf32_Shdr);
   };
@@ -60,6 +74,10 @@ image::image(const std::filesystem::path& folder)
             ELF_FIELD(linked, entry, Elf32_Sym, st_value);
       }
     }
+  }
+
+  if (raw.size() != symbol("stream_end") - symbol("startup")) {
+    throw std::runtime_error((folder / "loader.bin").string() + " is cut, or is of another build");
   }
 }
 
