@@ -44,5 +44,7 @@ ASSERT(LOAD_ADDRESS + ROOM == LINK_BASE && KERNEL_ADDRESS + ROOM == LINK_BASE,
 ASSERT(startup == LINK_BASE, "startup must come first: the firmware enters the image's first byte")
 ASSERT(bss_end - bss_start == BSS_SIZE, MESSAGE(the globals must fill exactly BSS_SIZE bytes))
 ASSERT(SIZEOF(.stray) == 0, "stray data: the loader holds only code, IMAGE_TEXT texts and its eight globals")
+ASSERT(stream_end - stream_start >= STREAM_HEADER_SIZE,
+       MESSAGE(the linked stream is shorter than its STREAM_HEADER_SIZE-byte header: run make clean))
 ASSERT(bss_start - LINK_BASE <= ROOM,
        MESSAGE(the image is too long to move without overlap: the limit for loader and KERNEL together is ROOM bytes))

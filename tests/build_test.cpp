@@ -1,3 +1,6 @@
+#include <sys/stat.h>
+
+#include <csignal>
 #include <fstream>
 
 #include "tests/support.h"
@@ -10,7 +13,8 @@ using testing::HasSubstr;
 fs::path copy_of_the_sources(const std::string& name) {
   const fs::path copy = scratch(name);
   fs::create_directory(copy);
-  for (const char* entry : {"Makefile", "console", "demo", "image", "loader", "start"}) {
+  for (const char* entry :
+       {"Makefile", "console", "demo", "image", "loader", "scripts", "sim", "start"}) {
     fs::copy(entry, copy / entry, fs::copy_options::recursive);
   }
   return copy;
@@ -21,6 +25,7 @@ size_t longest_stream() {
 }
 
 TEST(Build, RefusesBadKernelsAndLeavesNoNewImage) {
+  ASSERT_EQ(mkfifo(scratch("fifo").c_str(), 0600), 0);
   const struct {
     fs::path kernel;
     const char* complaint;
@@ -28,7 +33,8 @@ TEST(Build, RefusesBadKernelsAndLeavesNoNewImage) {
   } cases[] = {
       {scratch("absent"), "is missing", "13"},
       {"", "is missing", "13"},
-      {scratch(""), "is missing", "13"},
+      {scratch(""), "is a directory", "13"},
+      {scratch("fifo"), "is a pipe", "13"},
       {scratch_file("short", header(1).substr(0, 12)), "is 12 bytes long", "13"},
       {scratch_file("size-0", header(0)), "size of 0 bytes", "24772608"},
       {scratch_file("size-4G", header(0).replace(9, 1, "\1")), "size of 0 bytes", "24772608"},
@@ -51,6 +57,78 @@ TEST(Build, RefusesBadKernelsAndLeavesNoNewImage) {
     EXPECT_TRUE(kept.raw == demo_image().raw && kept.elf == demo_image().elf);
     EXPECT_EQ(kept.symbols, demo_image().symbols);
   }
+}
+
+TEST(Build, NeverTakesTheDemoForAKernelThatWasNamed) {
+  const fs::path sources = copy_of_the_sources("slips");
+  const bytes first = sim::read_file(scratch_file("slips/first.lzma", header(1)));
+  const bytes second = sim::read_file(scratch_file("slips/second.lzma", header(2)));
+  // Each row starts from the image that the row before it left.
+  const struct {
+    const char* command;
+    int status;
+    const char* says;
+    bytes carried;
+  } cases[] = {
+      {"KERNEL=first.lzma make -j8 image", 0, "first.lzma", first},
+      {"make image second.lzma", 2, "KERNEL=second.lzma", first},
+      {"make -j8 second.lzma image", 2, "KERNEL=second.lzma", first},
+      {"KERNEL= scripts/run", 2, "is missing", first},
+      {"cd demo && KERNEL=../second.lzma ../scripts/run", 1, "data error!", second},
+      {"KERNEL=second.lzma scripts/run first.lzma", 1, "data error!", first},
+      {"scripts/run", 0, "Demo kernel", demo_image().raw.substr(demo_image().stream_offset())},
+  };
+  for (const auto& row : cases) {
+    SCOPED_TRACE(row.command);
+    const command_result run =
+        shell("unset MAKEFLAGS KERNEL O; cd " + shell_word(sources) + " && " + row.command);
+    EXPECT_EQ(run.status, row.status);
+    EXPECT_THAT(run.output, HasSubstr(row.says));
+    const sim::image image(sources / "build");
+    EXPECT_TRUE(image.raw.substr(image.stream_offset()) == row.carried);
+  }
+}
+
+TEST(Build, SurvivesBeingKilledInEveryStep) {
+  const fs::path folder = scratch("killed"), tools = scratch("tools");
+  fs::create_directory(tools);
+  for (const char* tool : {"mips-linux-gnu-gcc", "mips-linux-gnu-g++", "mips-linux-gnu-ld",
+                           "mips-linux-gnu-objcopy", "lzma_alone"}) {
+    fs::create_symlink(fs::absolute("tests/dying-tool"), tools / tool);
+  }
+  fs::create_directory(folder);
+  const fs::path raw = scratch_file("killed/loader.bin", "last good");
+  const fs::path elf = scratch_file("killed/loader.elf", "last good");
+
+  // Each build dies one step later than the one before it.
+  const std::string make = "unset MAKEFLAGS KERNEL; PATH=" + shell_word(tools) +
+                           ":$PATH setsid make image O=" + shell_word(folder) + "; exit $?";
+  int kills = 0;
+  command_result made;
+  while ((made = shell(make)).status == 128 + SIGKILL) {
+    ASSERT_LT(++kills, 100) << made.output;
+    const bytes left_raw = sim::read_file(raw), left_elf = sim::read_file(elf);
+    ASSERT_TRUE(left_raw == "last good" || left_raw == demo_image().raw) << made.output;
+    ASSERT_TRUE(left_elf == "last good" || left_elf == demo_image().elf) << made.output;
+  }
+  ASSERT_EQ(made.status, 0) << made.output;
+  EXPECT_GT(kills, 20);
+  EXPECT_TRUE(sim::read_file(raw) == demo_image().raw && sim::read_file(elf) == demo_image().elf);
+
+  // A changed header still rebuilds just what includes it.
+  EXPECT_THAT(make_image(folder, "--what-if=image/cache.h").output,
+              testing::AllOf(HasSubstr("start/startup.o"), HasSubstr("loader/main.o"),
+                             HasSubstr("image/loader.ld"), testing::Not(HasSubstr("unpack.o"))));
+}
+
+TEST(Build, RefusesToLinkWithoutAStream) {
+  const fs::path folder = scratch("streamless");
+  ASSERT_EQ(make_image(folder).status, 0);
+  fs::resize_file(folder / "obj/image/stream.o", 0);
+  fs::remove(folder / "loader-linked.elf");
+  const command_result made = make_image(folder);
+  EXPECT_NE(made.status, 0);
+  EXPECT_THAT(made.output, HasSubstr("the linked stream is shorter than its 13-byte header"));
 }
 
 TEST(Build, RefusesAnOutputFolderThatMakeCannotTrack) {
