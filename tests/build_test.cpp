@@ -20,6 +20,10 @@ fs::path copy_of_the_sources(const std::string& name) {
   return copy;
 }
 
+bytes stream_in(const sim::image& image) {
+  return image.raw.substr(image.stream_offset());
+}
+
 size_t longest_stream() {
   return room - demo_image().stream_offset();
 }
@@ -61,8 +65,9 @@ TEST(Build, RefusesBadKernelsAndLeavesNoNewImage) {
 
 TEST(Build, NeverTakesTheDemoForAKernelThatWasNamed) {
   const fs::path sources = copy_of_the_sources("slips");
-  const bytes first = sim::read_file(scratch_file("slips/first.lzma", header(1)));
-  const bytes second = sim::read_file(scratch_file("slips/second.lzma", header(2)));
+  const bytes first = header(1), second = header(2);
+  scratch_file("slips/first.lzma", first);
+  scratch_file("slips/second.lzma", second);
   // Each row starts from the image that the row before it left.
   const struct {
     const char* command;
@@ -76,16 +81,14 @@ TEST(Build, NeverTakesTheDemoForAKernelThatWasNamed) {
       {"KERNEL= scripts/run", 2, "is missing", first},
       {"cd demo && KERNEL=../second.lzma ../scripts/run", 1, "data error!", second},
       {"KERNEL=second.lzma scripts/run first.lzma", 1, "data error!", first},
-      {"scripts/run", 0, "Demo kernel", demo_image().raw.substr(demo_image().stream_offset())},
+      {"scripts/run", 0, "Demo kernel", stream_in(demo_image())},
   };
   for (const auto& row : cases) {
     SCOPED_TRACE(row.command);
-    const command_result run =
-        shell("unset MAKEFLAGS KERNEL O; cd " + shell_word(sources) + " && " + row.command);
+    const command_result run = shell("cd " + shell_word(sources) + " && " + row.command);
     EXPECT_EQ(run.status, row.status);
     EXPECT_THAT(run.output, HasSubstr(row.says));
-    const sim::image image(sources / "build");
-    EXPECT_TRUE(image.raw.substr(image.stream_offset()) == row.carried);
+    EXPECT_TRUE(stream_in(sim::image(sources / "build")) == row.carried);
   }
 }
 
@@ -101,7 +104,7 @@ TEST(Build, SurvivesBeingKilledInEveryStep) {
   const fs::path elf = scratch_file("killed/loader.elf", "last good");
 
   // Each build dies one step later than the one before it.
-  const std::string make = "unset MAKEFLAGS KERNEL; PATH=" + shell_word(tools) +
+  const std::string make = "PATH=" + shell_word(tools) +
                            ":$PATH setsid make image O=" + shell_word(folder) + "; exit $?";
   int kills = 0;
   command_result made;
@@ -160,8 +163,7 @@ TEST(Build, TakesKernelsAtTheLimitsAndFollowsContentsNotDates) {
     fs::last_write_time(kernel, fs::last_write_time(kernel) - std::chrono::hours(24));
     const command_result made = make_with(folder, kernel);
     ASSERT_EQ(made.status, 0) << made.output;
-    const sim::image image(folder);
-    EXPECT_TRUE(image.raw.substr(image.stream_offset()) == row.stream);
+    EXPECT_TRUE(stream_in(sim::image(folder)) == row.stream);
   }
 }
 

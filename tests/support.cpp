@@ -64,12 +64,15 @@ std::string shell_word(const std::string& text) {
 
 command_result shell(const std::string& command) {
   const fs::path output = scratch("output");
-  const int status = std::system(("(" + command + ") >" + shell_word(output) + " 2>&1").c_str());
+  // The settings of the make that runs the tests must not reach the builds under test.
+  const std::string line =
+      "unset MAKEFLAGS KERNEL O; (" + command + ") >" + shell_word(output) + " 2>&1";
+  const int status = std::system(line.c_str());
   return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, sim::read_file(output)};
 }
 
 command_result make_image(const fs::path& folder, const std::string& arguments) {
-  return shell("unset MAKEFLAGS KERNEL; make -j8 image O=" + shell_word(folder) + " " + arguments);
+  return shell("make -j8 image O=" + shell_word(folder) + " " + arguments);
 }
 
 command_result make_with(const fs::path& folder, const fs::path& kernel) {
